@@ -118,25 +118,42 @@ TEST_F(FirstRunTest, EachWayAsksForItsFolders) {
   EXPECT_FALSE(ui::firstRun(app, chosen));
 }
 
-TEST_F(FirstRunTest, AFolderWithoutADatabaseCannotBeOpened) {
-  QDialog* wizard = nullptr;
-  const Script script({[this, &wizard](QDialog& dialog) {
-                         wizard = &dialog;
-                         next(dialog);
-                         child<QRadioButton>(dialog, "open").setChecked(true);
-                         next(dialog);
-                         enter(dialog, "folder", path("nothing"));
-                         QTimer::singleShot(0, &dialog, [&dialog] { next(dialog); });
-                       },
-                       [&wizard](QDialog& message) {
-                         click(message, "ok");
-                         QTimer::singleShot(0, wizard, [wizard] {
-                           EXPECT_TRUE(child<QLineEdit>(*wizard, "folder").isVisible());
-                           wizard->reject();
-                         });
-                       }});
-  EXPECT_FALSE(ui::firstRun(app, chosen));
-  EXPECT_EQ(setting("PathDatabase"), "not stored");
+TEST_F(FirstRunTest, WhatCannotBeOpenedIsSaidAndAskedForAgain) {
+  std::filesystem::create_directory(path("empty"));
+  const struct {
+    std::string typed;
+    const char* answer;
+  } cases[] = {{"", "IDS_FIRST_NO_FOLDER"},
+               {path("nothing"), "IDS_FIRST_NO_DATABASE"},
+               {path("empty"), "IDS_FIRST_NO_DATABASE"},
+               {"postgresql://user:secret@127.0.0.1:1/office/", nullptr}};
+  for (const auto& [typed, answer] : cases) {
+    QDialog* wizard = nullptr;
+    QString said;
+    const Script script({[&wizard, &typed](QDialog& dialog) {
+                           wizard = &dialog;
+                           next(dialog);
+                           child<QRadioButton>(dialog, "open").setChecked(true);
+                           next(dialog);
+                           EXPECT_TRUE(child<QLineEdit>(dialog, "folder").hasFocus());
+                           enter(dialog, "folder", typed);
+                           QTimer::singleShot(0, &dialog, [&dialog] { next(dialog); });
+                         },
+                         [&wizard, &said](QDialog& message) {
+                           said = message.property("text").toString();
+                           click(message, "ok");
+                           QTimer::singleShot(0, wizard, [wizard] {
+                             EXPECT_TRUE(child<QLineEdit>(*wizard, "folder").isVisible());
+                             wizard->reject();
+                           });
+                         }});
+    EXPECT_FALSE(ui::firstRun(app, chosen));
+    EXPECT_FALSE(said.isEmpty()) << typed;
+    if (answer != nullptr) {
+      EXPECT_EQ(said.left(10), ui::toQt(app.language().Translate(answer)).left(10)) << typed;
+    }
+    EXPECT_EQ(setting("PathDatabase"), "not stored");
+  }
 }
 
 TEST_F(FirstRunTest, AnOldDatabaseInTheConfiguredFolderIsConvertedBesideIt) {
